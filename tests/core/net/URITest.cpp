@@ -30,12 +30,15 @@ TEST_P(URIParse, SplitsIntoParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, URIParse,
-    testing::Values(TParseCase{"http://h.example:8000/dir/page.php?x=1", "http", "h.example", "8000", "/dir/", "page.php", "?x=1"},
+    testing::Values(TParseCase{"http://h.example:8000/dir/page.php?x=1", "http", "h.example",
+                               "8000", "/dir/", "page.php", "?x=1"},
                     TParseCase{"http://h.example", "http", "h.example", "", "/", "", ""},
                     TParseCase{"http://h.example?q=1", "http", "h.example", "", "/", "", "?q=1"},
-                    TParseCase{"http://h.example/a?next=/b/c", "http", "h.example", "", "/", "a", "?next=/b/c"},
+                    TParseCase{"http://h.example/a?next=/b/c", "http", "h.example", "", "/", "a",
+                               "?next=/b/c"},
                     TParseCase{"https://[::1]:8443/x", "https", "[::1]", "8443", "/", "x", ""},
-                    TParseCase{"ftp://u:secret@files.example/pub/", "ftp", "files.example", "", "/pub/", "", ""},
+                    TParseCase{"ftp://u:secret@files.example/pub/", "ftp", "files.example", "",
+                               "/pub/", "", ""},
                     TParseCase{"/index.html", "", "", "", "/", "index.html", ""},
                     TParseCase{"HTTP://Host.Example/", "HTTP", "Host.Example", "", "/", "", ""}));
 
@@ -48,8 +51,10 @@ TEST(URI, KeepsCredentialsAndFragmentApart) {
 }
 
 TEST(URI, RebuildsAbsoluteURIWithoutDefaultPortCredentialsAndFragment) {
-  EXPECT_EQ(TURI("http://u:p@h.example:80/a/b.html?x=1#f").GetFullURI(), "http://h.example/a/b.html?x=1");
-  EXPECT_EQ(TURI("http://h.example:8000/a/b.html?x=1").GetFullURI(), "http://h.example:8000/a/b.html?x=1");
+  EXPECT_EQ(TURI("http://u:p@h.example:80/a/b.html?x=1#f").GetFullURI(),
+            "http://h.example/a/b.html?x=1");
+  EXPECT_EQ(TURI("http://h.example:8000/a/b.html?x=1").GetFullURI(),
+            "http://h.example:8000/a/b.html?x=1");
   EXPECT_EQ(TURI("http://h.example").GetFullURI(), "http://h.example/");
 }
 
@@ -64,8 +69,9 @@ TEST(URI, RebuildingFailsWithoutProtocolOrHost) {
 }
 
 TEST(ParsePort, AcceptsOnlyWholeNumbersInRange) {
-  const std::pair<const char*, int> cases[] = {{"80", 80},   {"65535", 65535}, {"", 443},   {"0", 443},
-                                               {"65536", 443}, {"8a", 443},    {"-1", 443}, {" 80", 443}};
+  const std::pair<const char*, int> cases[] = {{"80", 80},  {"65535", 65535}, {"", 443},
+                                               {"0", 443},  {"65536", 443},   {"8a", 443},
+                                               {"-1", 443}, {" 80", 443}};
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(ParsePort(text, 443), expected) << text;
   }
